@@ -290,8 +290,8 @@ int32_t ScriptFile::RenderLayer(int16_t stack, int16_t k, Laye* layer, int16_t m
     const plat::ProgressStage stage(static_cast<double>(at) / std::max(progressOps_, 1),
                                     static_cast<double>(at + 1) / std::max(progressOps_, 1));
     // Blocks refused to the render while the step runs, on this thread or in its loops' bands
-    // on the shared threads (never another render's, whose bands this thread may run while it
-    // waits): a step that fails meanwhile failed for want of memory. One that answers success
+    // on the shared threads (never another render's, whose bands run on those threads too): a
+    // step that fails meanwhile failed for want of memory. One that answers success
     // all the same went round the refusal, and most that do give less than the step asked (a
     // tile never shrunk, a band left unwarped, a plane uncorrected): it is taken as failed for
     // want of memory, never passed off as done.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -89,6 +91,34 @@ TEST(ParallelFor, BandsSeeTheCallersCancelFlag) {
     }
     EXPECT_GE(stopped.load(), 1) << n;
   }
+}
+
+// A thread waiting on its own loop (the window's, drawing a view) takes none of the bands of a
+// render's loop beside it: one such band can run for long, and the window would hold with it.
+TEST(ParallelFor, AThreadWaitingOnItsLoopRunsNoOtherLoopsBands) {
+  const Threads t(4);
+  const std::thread::id window = std::this_thread::get_id();
+  std::atomic<bool> stop{false};
+  std::atomic<int> taken{0};
+  std::thread render([&] {
+    plat::ParallelFor(0, 1 << 20, 1, [&](int32_t, int32_t) {
+      if (stop.load()) return;
+      if (std::this_thread::get_id() == window) ++taken;
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    });
+  });
+  for (int round = 0; round < 200; ++round) {
+    std::atomic<int> ran{0};
+    plat::ParallelFor(0, 8, 1, [&](int32_t b, int32_t) {
+      ++ran;
+      // The far end of the loop is the part another thread takes, and the caller waits for.
+      std::this_thread::sleep_for(std::chrono::microseconds(b == 7 ? 2000 : 100));
+    });
+    ASSERT_EQ(ran.load(), 8);
+  }
+  stop = true;
+  render.join();
+  EXPECT_EQ(taken.load(), 0);
 }
 
 }  // namespace

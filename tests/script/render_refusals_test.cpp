@@ -1,6 +1,6 @@
 // A step is judged by the blocks its own render was refused: on the render's thread and in its
 // loops' bands wherever they run, and in a render inside the step; never in another render's
-// band that its thread ran while waiting on a loop of its own.
+// band that ran on a thread it shares.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -78,8 +78,9 @@ TEST_F(RenderRefusals, ABandOfItsOwnRefusedOnAnyThreadFailsTheStepAtOneAndManyTh
   }
 }
 
-// B's step hands a band of its own to A's thread, as the pool does while A waits on a loop, and
-// the band is refused a block: B fails for want of memory, A renders.
+// B's step hands a band of its own to a thread inside A's render, as the pool's threads run the
+// bands of both renders' loops in turn, and the band is refused a block: B fails for want of
+// memory, A renders.
 TEST_F(RenderRefusals, TwoRendersAtOnceFailOnlyForTheirOwnRefusals) {
   for (int threads : {1, plat::ThreadCount()}) {
     plat::SetThreadCount(threads);

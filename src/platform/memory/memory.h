@@ -48,9 +48,9 @@ int64_t RefusedBlockCountOnAnyThread();
 // Counts a block that a registry refused without asking NewPtr, for the work in hand.
 void CountRefusedBlock();
 
-// A piece of work's own count of refused blocks (a render's). A thread that waits on its own
-// loop runs bands of other threads' loops meanwhile, so a count kept by thread would hand this
-// work another's refusals and miss those of its own bands that other threads ran. While the
+// A piece of work's own count of refused blocks (a render's). The pool's threads run the bands
+// of every work's loops in turn, so a count kept by thread would hand this work another's
+// refusals and miss those of its own bands that other threads ran. While the
 // scope lives on a thread, a block refused there, or in a band of a loop started there on
 // whichever thread runs it (ParallelFor carries the count as it carries the cancel flag),
 // counts for the scope and for the work it was made in (so an operation that renders inside

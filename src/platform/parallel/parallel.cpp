@@ -106,7 +106,7 @@ BandStates::BandStates() {
 }
 
 // The band takes on the loop caller's states for its run and gives the thread its own back:
-// a thread waiting on its own loop runs the bands of other loops meanwhile.
+// the pool's threads run the bands of every loop in turn.
 InBandStates::InBandStates(const BandStates& states) {
   for (int i = 0; i < g_carriedCount; ++i) outer_[i] = g_carried[i].install(states.states_[i]);
 }
@@ -156,21 +156,26 @@ void ParallelBands(int32_t begin, int32_t end, int32_t band, BandBody body) {
   const CancelFlag* flag = CurrentCancelFlag();
   const BandStates states;
   const std::shared_ptr<tbb::task_arena> arena = ArenaFor(threads);
+  // Isolated: while the caller waits for its last bands it takes none of another loop's. The
+  // window's thread drawing a view would otherwise run a band of a render beside it, and hold
+  // for as long as that band takes.
   arena->execute([&] {
-    tbb::parallel_for(
-        tbb::blocked_range<int32_t>(0, bands, 1),
-        [&](const tbb::blocked_range<int32_t>& r) {
-          const InBand mark;
-          const CancelScope scope(flag);
-          const InBandStates carrying(states);
-          const ProgressSpanScope spanScope(span);
-          const Measured measured(owns);
-          for (int32_t i = r.begin(); i < r.end(); ++i) {
-            RunBand(body, begin, end, band, i);
-            bandDone();
-          }
-        },
-        tbb::simple_partitioner());
+    tbb::this_task_arena::isolate([&] {
+      tbb::parallel_for(
+          tbb::blocked_range<int32_t>(0, bands, 1),
+          [&](const tbb::blocked_range<int32_t>& r) {
+            const InBand mark;
+            const CancelScope scope(flag);
+            const InBandStates carrying(states);
+            const ProgressSpanScope spanScope(span);
+            const Measured measured(owns);
+            for (int32_t i = r.begin(); i < r.end(); ++i) {
+              RunBand(body, begin, end, band, i);
+              bandDone();
+            }
+          },
+          tbb::simple_partitioner());
+    });
   });
 }
 
