@@ -114,7 +114,7 @@ TEST(ParallelFor, AThreadWaitingOnItsLoopRunsNoOtherLoopsBands) {
       // The far end of the loop is the part another thread takes, and the caller waits for.
       std::this_thread::sleep_for(std::chrono::microseconds(b == 7 ? 2000 : 100));
     });
-    ASSERT_EQ(ran.load(), 8);
+    EXPECT_EQ(ran.load(), 8);  // never leaves the render's thread unjoined
   }
   stop = true;
   render.join();
